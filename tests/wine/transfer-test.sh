@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The Windows console program downloads through WinInet under Wine: from a
-# loopback HTTP server directly, then through a loopback proxy; with proxy
-# credentials set, neither the proxy nor the server may see the password in
-# clear. (Whether WinInet hands the credentials to a challenging proxy is not
-# checked yet: under Wine it answered the challenge with the 407 itself.)
+# loopback HTTP server directly, then through a loopback proxy that asks for
+# a login (407) first: the proxy must get it, the server never, and nobody
+# the password in clear. A wrong password fails with the proxy's answer.
 #   transfer-test.sh CONSOLE_EXE BUILD_DIR
 set -euo pipefail
 console="$1" build="$2"
@@ -31,13 +30,27 @@ wine_run "$console" transfer get "$url" --to "$(winpath "$work/direct")" >"$work
 cmp -s "$work/file.bin" "$work/direct/file.bin" || fail "the direct download differs from the served file"
 echo "transfer-test: direct download through WinInet is whole"
 
-echo "hunter2" | wine_run "$console" proxy --address 127.0.0.1 --port "$proxy" --user agent --password-stdin \
-  >"$work/proxy.out" 2>&1 || fail "the proxy could not be set: $(tr -d '\r' <"$work/proxy.out")"
+set_proxy() {  # set_proxy PASSWORD
+  echo "$1" | wine_run "$console" proxy --address 127.0.0.1 --port "$proxy" --user agent --password-stdin \
+    >"$work/proxy.out" 2>&1 || fail "the proxy could not be set: $(tr -d '\r' <"$work/proxy.out")"
+}
+set_proxy hunter2
 wine_run "$console" transfer get "$url" --to "$(winpath "$work/proxied")" >"$work/proxied.out" 2>"$work/proxied.err" ||
   fail "download through the proxy failed: $(tr -d '\r' <"$work/proxied.err")"
-wine_run "$console" proxy --system >/dev/null 2>&1 || true
 cmp -s "$work/file.bin" "$work/proxied/file.bin" || fail "the proxied download differs from the served file"
 log="$(cat "$work/proxy.log")"
+[[ "$log" == *"proxy-authorization: Basic YWdlbnQ6aHVudGVyMg=="* ]] || fail "the proxy got no login: $log"
 [[ "$log" != *"authorization: sent"* ]] || fail "the request carried credentials for the server: $log"
-[[ "$log" != *hunter2* ]] || fail "the password went out in clear: $log"
-echo "transfer-test: the download went through the proxy; no credentials reached the server"
+[[ "$log" != *hunter2* && "$log" != *"agent:"* ]] || fail "the login went out in clear: $log"
+echo "transfer-test: the download went through the proxy with its login; no credentials reached the server"
+
+set_proxy wrong
+status=0
+wine_run "$console" transfer get "$url" --to "$(winpath "$work/refused")" >"$work/refused.out" 2>"$work/refused.err" ||
+  status=$?
+wine_run "$console" proxy --system >/dev/null 2>&1 || true
+refused="$(tr -d '\r' <"$work/refused.err")"
+[ "$status" -ne 0 ] || fail "a download the proxy refused counted as done"
+[[ "$refused" == *407* ]] || fail "the failure does not give the proxy's answer: $refused"
+[ ! -e "$work/refused/file.bin" ] || fail "a refused download left a file"
+echo "transfer-test: a wrong proxy password fails with the proxy's answer"
